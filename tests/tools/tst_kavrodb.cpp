@@ -1,8 +1,11 @@
 // The tool's database commands in a separate process, on a database built
 // through the model classes: counts, export as JSON and CSV, session lists,
-// shooter import and listing, the outbox of a locked database, refusals.
+// shooter import and listing, the outbox of a locked database, copying
+// archives into one (a file or a server), refusals.
 #include <kavrorun.h>
+#include <postgresserver.h>
 #include <sessionbuilder.h>
+#include <sqlfile.h>
 #include <testenvironment.h>
 
 #include <shot.h>
@@ -48,6 +51,25 @@ bool keysInOrder(const QByteArray &text, const QList<QByteArray> &keys)
 QJsonObject parse(const QByteArray &line)
 {
     return QJsonDocument::fromJson(line).object();
+}
+
+// The value without the database's ids, which differ from one database to
+// another.
+QJsonValue withoutIds(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(withoutIds(item));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    object.remove(QStringLiteral("id"));
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = withoutIds(it.value());
+    return object;
 }
 
 } // namespace
@@ -268,6 +290,114 @@ private slots:
                                                "\"shots\":3,\"pending\":0,\"rejected\":1}\n"));
     }
 
+    void copiesArchivesIntoOne_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("into a file") << false;
+        QTest::newRow("into a server") << true;
+    }
+
+    // Two PCs' files with sessions of one competition, copied twice into one
+    // database: one person per name, every session once, the places over
+    // both, the sessions as they were stored.
+    void copiesArchivesIntoOne()
+    {
+        QFETCH(bool, server);
+        std::unique_ptr<PostgresServer> postgres;
+        QString club = file("club.sqlite");
+        if (server) {
+            QString why;
+            if (!PostgresServer::available(&why))
+                QSKIP(qPrintable(why));
+            postgres = std::make_unique<PostgresServer>();
+            QVERIFY2(postgres->start() && postgres->createDatabase(QStringLiteral("club")),
+                     qPrintable(postgres->error()));
+            club = postgres->uri(QStringLiteral("club"));
+        }
+        const QString first = file("pc1.sqlite"), second = file("pc2.sqlite");
+        const QString cup = QStringLiteral("Copy Cup"), ivanov = QStringLiteral("Ivanov");
+        if (!QFile::exists(first)) {
+            Storage one, two;
+            QVERIFY(one.open(first, QStringLiteral("pc1"))
+                    && two.open(second, QStringLiteral("pc2")));
+            QVERIFY(SessionBuilder(&one)
+                            .shooter(ivanov, "Club", "A")
+                            .competition(cup)
+                            .shots({{0.1, 0}, {2.6, 0}})
+                            .write()
+                    > 0);
+            QVERIFY(SessionBuilder(&one, Start + 3600000)
+                            .shooter("Petrov", "Club", "A")
+                            .competition(cup)
+                            .shots({{5, 0}})
+                            .write()
+                    > 0);
+            QVERIFY(SessionBuilder(&two, Start + 7200000)
+                            .shooter(ivanov, "Club", "A")
+                            .competition(cup)
+                            .shots({{0.2, 0}, {0, 0.3}})
+                            .write()
+                    > 0);
+            QVERIFY(one.createShooter("Sidorov", "Club", "C", {}).id > 0);
+        }
+
+        const auto copy = [&](const QString &from) {
+            const KavroRun run({QStringLiteral("db"), QStringLiteral("copy"),
+                                QStringLiteral("--from"), from, QStringLiteral("--to"), club});
+            return run.exited(0) ? run.output : run.errors;
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(copy(first),
+                     round ? QByteArray("{\"persons\":0,\"sessions\":0,\"skipped\":2}\n")
+                           : QByteArray("{\"persons\":3,\"sessions\":2,\"skipped\":0}\n"));
+            QCOMPARE(copy(second),
+                     round ? QByteArray("{\"persons\":0,\"sessions\":0,\"skipped\":1}\n")
+                           : QByteArray("{\"persons\":0,\"sessions\":1,\"skipped\":0}\n"));
+        }
+
+        const KavroRun table({QStringLiteral("sessions"), QStringLiteral("--db"), club,
+                              QStringLiteral("--competition"), cup});
+        QVERIFY(table.exited(0));
+        QStringList ranking;
+        for (const QByteArray &line : table.lines()) {
+            const QJsonObject row = parse(line);
+            ranking << row.value("shooterName").toString() + QLatin1Char(' ')
+                            + row.value("place").toString();
+        }
+        ranking.sort();
+        QCOMPARE(ranking, (QStringList {"Ivanov 1", "Ivanov 2", "Petrov 3"}));
+        const KavroRun shooters({QStringLiteral("shooters"), QStringLiteral("--db"), club});
+        QVERIFY(shooters.exited(0));
+        QCOMPARE(shooters.lines().size(), 3);
+
+        const auto exported = [](const QString &database, const QByteArray &id) {
+            const KavroRun run({QStringLiteral("export"), QStringLiteral("--db"), database,
+                                QStringLiteral("--session"), QString::fromLatin1(id)});
+            return run.exited(0) ? withoutIds(parse(run.output)) : QJsonValue();
+        };
+        const QByteArray original = QByteArray::number(
+                SqlFile::value(second, QStringLiteral("SELECT MIN(session_id) FROM sessions;"))
+                        .toLongLong());
+        const QJsonValue copied = exported(second, original);
+        QVERIFY(copied.isObject());
+        bool found = false;
+        for (const QByteArray &line : table.lines())
+            found = found
+                    || exported(club, QByteArray::number(parse(line).value("id").toInteger()))
+                            == copied;
+        QVERIFY(found);
+
+        if (server) {
+            // A wrong password: one line on stderr, nothing printed.
+            qputenv("PGPASSWORD", "wrong-password");
+            const KavroRun refused({QStringLiteral("db"), QStringLiteral("info"),
+                                    QStringLiteral("--db"),
+                                    postgres->uri("club", PostgresServer::passwordRole())});
+            qunsetenv("PGPASSWORD");
+            QVERIFY(refused.exited(1) && refused.output.isEmpty());
+        }
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -304,6 +434,13 @@ private slots:
         row("person and competition", "sessions --db=%1/r.sqlite --person=1 --competition=Cup", 1);
         row("an unknown session", "export --db=%1/r.sqlite --session=42", 1);
         row("an unknown format", "export --db=%1/r.sqlite --session=1 --format=xml", 1);
+        // Database addresses: malformed, with a password, a server not there.
+        row("a malformed address", "db info --db=postgresql://host:99999/club", 1);
+        row("a password in the address", "shooters --db=postgresql://me:secret@host/club", 1);
+        row("no server", "db deliver --db=postgresql:///club?host=%1/nowhere", 1);
+        row("copy into a malformed address", "db copy --from=%1/r.sqlite --to=postgres://[x/c", 1);
+        row("copy of a missing file", "db copy --from=%1/missing.sqlite --to=%1/r2.sqlite", 1);
+        row("copy into itself", "db copy --from=%1/r.sqlite --to=%1/./r.sqlite", 1);
     }
 
     void refusals()

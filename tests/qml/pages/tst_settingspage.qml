@@ -135,6 +135,32 @@ PageTestCase {
         page.databaseGroup.dialog.reject()
     }
 
+    // An address is refused with its reason before anything is stored; a
+    // good one is stored for the next start. The file in use checks in the
+    // background and reports what it holds.
+    function test_databaseLocation() {
+        createPage()
+        var group = page.locationGroup
+        var message = child("databaseMessage")
+        verify(group.fileButton.checked)
+        compare(group.addressField.text, application.databaseSettings.inUse)
+        child("checkButton").clicked()
+        tryVerify(function () { return message.text.indexOf("Версия схемы: 3;") >= 0 })
+
+        group.serverButton.checked = true
+        for (var bad of ["postgresql://me:secret@server/club", "postgresql://server:99999/club", "club.sqlite"]) {
+            group.addressField.text = bad
+            child("applyButton").clicked()
+            verify(application.databaseSettings.failed, bad)
+            compare(application.stringValue("storage/database", "none"), "none")
+        }
+        group.addressField.text = "postgresql://tir@server.club/club"
+        child("applyButton").clicked()
+        compare(application.stringValue("storage/database"), "postgresql://tir@server.club/club")
+        verify(message.text.indexOf("после перезапуска") >= 0, message.text)
+        application.setValue("storage/database", "")
+    }
+
     // Plugged sensors are listed and bound to lanes; one in use stays
     // where it is. Unplugged, a sensor leaves the list and its lane
     // waits for it. Another lane starts unbound.
