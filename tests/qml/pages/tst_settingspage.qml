@@ -148,12 +148,11 @@ PageTestCase {
         tryVerify(function () { return message.text.indexOf("Версия схемы: 3;") >= 0 })
 
         group.serverButton.checked = true
-        for (var bad of ["postgresql://me:secret@server/club", "postgresql://server:99999/club", "club.sqlite"]) {
-            group.addressField.text = bad
-            child("applyButton").clicked()
-            verify(application.databaseSettings.failed, bad)
-            compare(application.stringValue("storage/database", "none"), "none")
-        }
+        // The refusals themselves are the controller's (tst_databasesettings).
+        group.addressField.text = "postgresql://me:secret@server/club"
+        child("applyButton").clicked()
+        verify(application.databaseSettings.failed)
+        compare(application.stringValue("storage/database", "none"), "none")
         group.addressField.text = "postgresql://tir@server.club/club"
         child("applyButton").clicked()
         compare(application.stringValue("storage/database"), "postgresql://tir@server.club/club")
