@@ -19,55 +19,31 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("outbox");
 
-        QTest::newRow("file") << "/data/storage.sqlite"
-                              << "file"
-                              << "/data/storage.sqlite"
-                              << "/data/storage.sqlite.pending";
-        QTest::newRow("server") << "postgresql://kavro@club.example:6543/tir?sslmode=require"
-                                << "club.example|6543|kavro|tir|sslmode=require"
-                                << "postgresql://kavro@club.example:6543/tir?sslmode=require"
-                                << "/d/pending-club.example-tir";
-        QTest::newRow("default socket") << "postgres:///tir"
-                                        << "|-1||tir|"
-                                        << "postgresql:///tir"
-                                        << "/d/pending-localhost-tir";
-        QTest::newRow("socket folder") << "postgresql:///tir%20club?host=/run/pg%20x&port=5433"
-                                       << "/run/pg x|5433||tir club|"
-                                       << "postgresql:///tir%20club?host=/run/pg%20x&port=5433"
-                                       << "/d/pending-_run_pg_x-tir_club";
-        QTest::newRow("IPv6") << "postgresql://[::1]/tir"
-                              << "::1|-1||tir|"
-                              << "postgresql://[::1]/tir"
-                              << "/d/pending-__1-tir";
-        QTest::newRow("no database") << "postgresql://host/"
-                                     << "!no database name"
-                                     << ""
-                                     << "";
-        QTest::newRow("bad port") << "postgresql://host:99999/tir"
-                                  << "!malformed"
-                                  << ""
-                                  << "";
-        QTest::newRow("password") << "postgresql://u:secret@host/tir"
-                                  << "!password"
-                                  << ""
-                                  << "";
-        QTest::newRow("password parameter") << "postgresql://host/tir?password=x"
-                                            << "!password"
-                                            << ""
-                                            << "";
-        QTest::newRow("option that runs into the next")
-                << "postgresql://host/tir?sslmode=require%20host=evil"
-                << "!parameter sslmode"
-                << ""
-                << "";
-        QTest::newRow("other scheme") << "mysql://host/tir"
-                                      << "!not a database address"
-                                      << ""
-                                      << "";
-        QTest::newRow("empty") << ""
-                               << "!no database"
-                               << ""
-                               << "";
+        const auto row = [](const char *name, const char *text, const char *parts,
+                            const char *written = "", const char *outbox = "") {
+            QTest::newRow(name) << text << parts << written << outbox;
+        };
+        row("file", "/data/storage.sqlite", "file", "/data/storage.sqlite",
+            "/data/storage.sqlite.pending");
+        row("server", "postgresql://kavro@club.example:6543/tir?sslmode=require",
+            "club.example|6543|kavro|tir|sslmode=require",
+            "postgresql://kavro@club.example:6543/tir?sslmode=require",
+            "/d/pending-club.example-tir");
+        row("default socket", "postgres:///tir", "|-1||tir|", "postgresql:///tir",
+            "/d/pending-localhost-tir");
+        row("socket folder", "postgresql:///tir%20club?host=/run/pg%20x&port=5433",
+            "/run/pg x|5433||tir club|", "postgresql:///tir%20club?host=/run/pg%20x&port=5433",
+            "/d/pending-_run_pg_x-tir_club");
+        row("IPv6", "postgresql://[::1]/tir", "::1|-1||tir|", "postgresql://[::1]/tir",
+            "/d/pending-__1-tir");
+        row("no database", "postgresql://host/", "!no database name");
+        row("bad port", "postgresql://host:99999/tir", "!malformed");
+        row("password", "postgresql://u:secret@host/tir", "!password");
+        row("password parameter", "postgresql://host/tir?password=x", "!password");
+        row("option that runs into the next", "postgresql://host/tir?sslmode=require%20host=evil",
+            "!parameter sslmode");
+        row("other scheme", "mysql://host/tir", "!not a database address");
+        row("empty", "", "!no database");
     }
 
     void parse()

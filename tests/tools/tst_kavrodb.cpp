@@ -492,7 +492,6 @@ private slots:
         row("an unknown format", "export --db=%1/r.sqlite --session=1 --format=xml", 1);
         // Database addresses: malformed, with a password, a server not there.
         row("a malformed address", "db info --db=postgresql://host:99999/club", 1);
-        row("a password in the address", "shooters --db=postgresql://me:secret@host/club", 1);
         row("no server", "db deliver --db=postgresql:///club?host=%1/nowhere", 1);
         row("copy into a malformed address", "db copy --from=%1/r.sqlite --to=postgres://[x/c", 1);
         row("copy of a missing file", "db copy --from=%1/missing.sqlite --to=%1/r2.sqlite", 1);
