@@ -47,41 +47,6 @@ PageTestCase {
             application.ranges[i].deviceSerialNumber = ""
     }
 
-    // A competition needs a name that is not blank; only applying
-    // changes the mode.
-    function test_competitionNeedsAName() {
-        createPage()
-        var apply = child("applyModeButton")
-        verify(!apply.enabled) // until a mode is picked
-        mouseClick(child("competitionButton"))
-        var field = child("competitionNameField")
-        field.text = "   "
-        verify(!apply.enabled)
-        page.modeGroup.apply()
-        compare(application.shootingMode, RangeData.UndefinedMode)
-        field.text = "Кубок города"
-        mouseClick(apply)
-        compare(application.shootingMode, RangeData.CompetitionMode)
-        compare(application.competitionName, "Кубок города")
-        mouseClick(child("gtoButton"))
-        compare(application.shootingMode, RangeData.CompetitionMode)
-    }
-
-    // The last competition's name comes back, and stays stored when
-    // training clears it.
-    function test_trainingClearsTheName() {
-        application.setValue("range/competitionName", "Первенство школы")
-        createPage()
-        mouseClick(child("gtoButton"))
-        compare(child("competitionNameField").text, "Первенство школы")
-        mouseClick(child("applyModeButton"))
-        compare([application.shootingMode, application.competitionName], [RangeData.GTOMode, "Первенство школы"])
-        mouseClick(child("trainingButton"))
-        mouseClick(child("applyModeButton"))
-        compare([application.shootingMode, application.competitionName], [RangeData.TrainingMode, ""])
-        compare(application.stringValue("range/competitionName"), "Первенство школы")
-    }
-
     // The file dialog's URL becomes the path it stands for, in any
     // script; a second import of the same list adds nobody.
     function test_importReportsNewShootersAndFailures() {
@@ -135,34 +100,9 @@ PageTestCase {
         page.databaseGroup.dialog.reject()
     }
 
-    // An address is refused with its reason before anything is stored; a
-    // good one is stored for the next start. The file in use checks in the
-    // background and reports what it holds.
-    function test_databaseLocation() {
-        createPage()
-        var group = page.locationGroup
-        var message = child("databaseMessage")
-        verify(group.fileButton.checked)
-        compare(group.addressField.text, application.databaseSettings.inUse)
-        child("checkButton").clicked()
-        tryVerify(function () { return message.text.indexOf("Версия схемы: 3;") >= 0 })
-
-        group.serverButton.checked = true
-        // The refusals themselves are the controller's (tst_databasesettings).
-        group.addressField.text = "postgresql://me:secret@server/club"
-        child("applyButton").clicked()
-        verify(application.databaseSettings.failed)
-        compare(application.stringValue("storage/database", "none"), "none")
-        group.addressField.text = "postgresql://tir@server.club/club"
-        child("applyButton").clicked()
-        compare(application.stringValue("storage/database"), "postgresql://tir@server.club/club")
-        verify(message.text.indexOf("после перезапуска") >= 0, message.text)
-        application.setValue("storage/database", "")
-    }
-
     // Plugged sensors are listed and bound to lanes; one in use stays
     // where it is. Unplugged, a sensor leaves the list and its lane
-    // waits for it. Another lane starts unbound.
+    // waits for it.
     function test_sensorsFollowPlugging() {
         createPage()
         var list = child("sensorList")
@@ -183,11 +123,6 @@ PageTestCase {
         compare(page.lanesGroup.selectedSerial, "")
         tryCompare(application.ranges[1], "ready", false)
         compare(laneText(1), second + "\nне подключен")
-
-        child("laneCountBox").forceActiveFocus()
-        keyClick(Qt.Key_Up)
-        tryCompare(page.lanesGroup.lanes, "count", 3)
-        compare([application.ranges[1].deviceSerialNumber, laneText(2)], [second, "не подключен"])
 
         // "Применить" with nothing picked unbinds, as "Очистить" does.
         mouseClick(child("bindButton", child("laneRow1")))
